@@ -127,13 +127,17 @@ TEST(PrintRunOutcomesOnForgivingSpooler, NothingIsDeletedThatMayNotHaveComeOut) 
 }
 
 TEST_F(PrintRunOutcomesTest, AStoppedRowIsNoFailureAndItsFileStays) {
+    options.m_generateReports = true;
     AddRow("first.ps", folder.PathOf("out"));
     const std::string second =
         AddRow("second.ps", "qprdelete", folder.PathOf("bad"), std::string(300'000, 'x'));
+    AddRow("third.ps", "");
     InPump(AtRow(1), [&] { run.Stop(); });
+    run.SetCopies(2);
     EXPECT_EQ(run.OnButtonPrint().end, RunSummary::End::kStopped);
+    EXPECT_THAT(ReportText(".txt"), HasSubstr("Not printed           5"));
+    EXPECT_THAT(ReportText(".csv"), HasSubstr("turn (copies 2 to 2)"));
     EXPECT_TRUE(IsThere(second));
-    EXPECT_TRUE(IsThere(folder.PathOf("out/first.ps")));
     for (const std::string& told : notices.told) EXPECT_THAT(told, testing::Not(StartsWith("2:")));
 }
 
@@ -146,18 +150,13 @@ TEST_F(PrintRunOutcomesTest, ReportsTellEveryAttempt) {
     list.SetText(3, kColumnSelected, "No");
     run.SetCopies(2);
     run.OnButtonPrint();
-    std::string csv;
-    std::string text;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.PathOf("Reports"))) {
-        const std::string name = entry.path().filename().string();
-        EXPECT_THAT(name, StartsWith("Print Job 20"));
-        (EndsWith(name, ".csv") ? csv : text) = folder.Read("Reports/" + name);
-    }
+    const std::string csv = ReportText(".csv");
+    const std::string text = ReportText(".txt");
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 1 + 6);
     EXPECT_THAT(csv, HasSubstr("fine.ps"));
     EXPECT_THAT(csv, testing::Not(HasSubstr("unticked.ps")));
     EXPECT_THAT(csv, testing::Not(HasSubstr(",=cmd")));
-    EXPECT_THAT(text, HasSubstr("Not printed"));
+    EXPECT_THAT(text, HasSubstr("What went wrong"));
     EXPECT_THAT(text, HasSubstr("this kind of file can't be printed"));
     EXPECT_THAT(notices.told.back(), HasSubstr("Reports"));
 
@@ -211,10 +210,18 @@ TEST_F(PrintRunOutcomesTest, MergedDocumentsAreFiledAndLoggedByThemselves) {
     AddRow("between.ps", "");
     const std::string second = AddRow("b.pdf", "qprdelete", "", MakeSmallPdf({"b", "c"}));
     const std::string junk = AddRow("junk.pdf", "qprdelete", folder.PathOf("bad"), "junk");
+    options.m_generateReports = options.m_errorLog = true;
     run.UseAppending(true);
     run.SetCopies(2);
     const RunSummary summary = run.OnButtonPrint();
     EXPECT_EQ(summary.failed, 1);
+    // Each document once a copy, and what carried them never.
+    EXPECT_EQ(CountLogLines(), 6U);
+    EXPECT_THAT(folder.Read(kPrintLogName), testing::Not(HasSubstr("QPRMerged")));
+    const std::string report = ReportText(".txt");
+    EXPECT_THAT(report, HasSubstr("Printed               6           6\r\nFailed                1 "));
+    EXPECT_THAT(report, HasSubstr("junk.pdf\r\n    Error appending file:"));
+    EXPECT_THAT(report, HasSubstr("Merged       " + folder.PathOf("Temp/QPRMerged_")));
     ASSERT_THAT(Printed(), SizeIs(4));
     EXPECT_THAT(Printed()[0], StartsWith("QPRMerged_"));
     EXPECT_EQ(Printed()[1], "between.ps");
@@ -239,6 +246,53 @@ TEST_F(PrintRunOutcomesTest, MergedDocumentsAreFiledAndLoggedByThemselves) {
     EXPECT_EQ(run.OnButtonPrint().failed, 3);
     EXPECT_TRUE(IsThere(third));
     EXPECT_THAT(Text(1, kColumnStatus), StartsWith("Error - Can't Print - did not spool"));
+}
+
+// It was printed, and the program ended before its file was dealt with.
+TEST_F(PrintRunOutcomesTest, ARunThatIsTakenUpFilesWhatWasPrinted) {
+    const std::string out = folder.PathOf("out");
+    const std::string merged = folder.Write("QPRMerged_11.pdf", "bytes");
+    list.InsertFileIntoList(merged, 1, "qprdelete", {});
+    const std::string printed = AddRow("printed.ps", out);
+    const std::string changed = AddRow("changed.ps", "qprdelete");
+    AddRow("failed.ps", out, folder.PathOf("bad"));
+    const std::string appended = AddRow("appended.pdf", out);
+    const std::string filed = AddRow("filed.ps", out);
+    AddRow("next.ps", out);
+    const std::string here = WithTrailingSeparator(folder.Path());
+    {
+        RunSnapshot cut(files, here);
+        ASSERT_TRUE(cut.Create(list, {"Laser", "Laser", 1, false, merged}, 1));
+        ASSERT_TRUE(cut.NoteBegun(list, 0, 1));
+        const auto finish = [&](int row, RowOutcome outcome) {
+            RunMark& mark = list.MarkOf(row);
+            const FileFacts facts = files.Inspect(list.Text(row, kColumnFilename));
+            mark = {1, 1, outcome, false, false, false, {facts.size, facts.written}};
+            list.SetText(row, kColumnStatus, outcome == RowOutcome::kDone ? "Done" : "Error");
+            ASSERT_TRUE(cut.NoteFinished(list, row));
+        };
+        for (const int row : {0, 1, 2, 5}) finish(row, RowOutcome::kDone);
+        finish(3, RowOutcome::kFailed);
+        list.MarkOf(4).isAppended = true;
+        list.SetText(4, kColumnSelected, "No");
+        ASSERT_TRUE(cut.Create(list, {"Laser", "Laser", 1, false, merged}, 1));
+        cut.NoteFiled(list, 5);
+        std::filesystem::remove(filed);
+        folder.Write("filed.ps", "a new one of this name");
+        folder.Write("changed.ps", "longer bytes");
+    }
+    CutOffRun cutOff;
+    ASSERT_EQ(snapshot.Load(cutOff), SnapshotResult::kLoaded);
+    const RunSummary summary = run.FinishCutOffRun(cutOff);
+    EXPECT_EQ(summary.done, 6);
+    EXPECT_EQ(summary.notFiled, 1);
+    EXPECT_EQ(Printed(), (TextList{"next.ps"})) << "only the row that had not come to its turn";
+    EXPECT_FALSE(IsThere(printed) || IsThere(merged) || IsThere(appended));
+    EXPECT_TRUE(IsThere(changed) && IsThere(filed));
+    for (const char* name : {"printed.ps", "appended.pdf", "next.ps"})
+        EXPECT_TRUE(IsThere(JoinPath(out, name))) << name;
+    EXPECT_TRUE(IsThere(JoinPath(folder.PathOf("bad"), "failed.ps")));
+    EXPECT_THAT(prompts.boxes.back().text, HasSubstr("has changed since it was printed"));
 }
 
 // Somebody must decide about what was cut off before another run takes its place.
@@ -332,15 +386,49 @@ TEST_F(PrintRunOutcomesTest, ADocumentThatHungIsPrintedOnceMoreOnly) {
     EXPECT_EQ(hangLog.CountHangs(Text(1, kColumnFilename)), 2);
 }
 
-TEST_F(PrintRunOutcomesTest, DownloadsThatFailSayWhichKindTheyAre) {
-    options.m_errorLog = true;
-    list.InsertFileIntoList("DL;ftp://nowhere.invalid/a.pdf", 1, "", {});
+TEST_F(PrintRunOutcomesTest, DownloadsThatFailSayWhichKindTheyAreAndKeepTheirPasswords) {
+    options.m_errorLog = options.m_generateReports = true;
+    debugLog.Open(files, folder.PathOf("qpr.log"));
+    list.InsertFileIntoList("DL;ftp://user:secret@nowhere.invalid:2121/in/a%20b.pdf", 1, "", {});
     list.InsertFileIntoList("https://nowhere.invalid/a.pdf", 1, "", {});
     EXPECT_EQ(run.OnButtonPrint().failed, 2);
     EXPECT_EQ(Statuses(), (TextList{"Unable to download ftp file", "Unable to download web file"}));
-    EXPECT_THAT(prompts.statusTexts, testing::Contains("Downloading file:ftp://nowhere.invalid/a.pdf"));
+    EXPECT_THAT(prompts.statusTexts,
+                testing::Contains("Downloading file:ftp://user:***@nowhere.invalid:2121/in/a%20b.pdf"));
     EXPECT_THAT(ErrorRecords(), HasSubstr("nowhere.invalid"));
     EXPECT_THAT(folder.Read(kPrintLogName), IsEmpty());
+    std::vector<TextList> records;
+    ASSERT_EQ(ReadRecords(files, folder.PathOf(kFtpErrorLogName), FtpErrorRecordLayout(), records), 0);
+    ASSERT_THAT(records, SizeIs(1));
+    EXPECT_THAT(TextList(records[0].begin() + 2, records[0].begin() + 7),
+                ElementsAre("a b.pdf", "", "", "nowhere.invalid:2121", "/in"));
+    EXPECT_THAT(records[0][7], HasSubstr("can't be found"));
+    const std::string told = ErrorRecords() + DebugLines() + testing::PrintToString(notices.told) +
+                             ReportText(".txt") + ReportText(".csv");
+    EXPECT_THAT(told, testing::AllOf(HasSubstr("user:***@"), testing::Not(HasSubstr("secret"))));
+    EXPECT_THAT(Text(0, kColumnFilename), HasSubstr("secret")) << "the list is the user's";
+}
+
+TEST_F(PrintRunOutcomesTest, DownloadsThatNobodyUsesGoAfterADay) {
+    const std::string listed = AddRow("Temp/Downloads/listed.ps", "");
+    const std::string locked = folder.Write("Temp/Downloads/locked.ps", "bytes");
+    folder.Write("Temp/Downloads/old.ps", "bytes");
+    folder.Write("Temp/Downloads/lone.ps.lock", "");
+    FileResult result = FileResult::kDone;
+    const std::unique_ptr<FileLock> lock = files.TryLock(locked + ".lock", result);
+    const auto remaining = [&] {
+        std::vector<FolderEntry> entries;
+        files.ListFolder(folder.PathOf("Temp/Downloads"), entries);
+        return entries.size();
+    };
+    constexpr Instant kHour = Instant{3600} * 1'000'000'000;
+    clock.SetNow(files.Inspect(listed).written + 23 * kHour);
+    run.OnButtonPrint();
+    EXPECT_EQ(remaining(), 5U);
+    clock.SetNow(files.Inspect(locked + ".lock").written + 25 * kHour);
+    run.OnButtonPrint();
+    EXPECT_EQ(remaining(), 3U);
+    EXPECT_TRUE(IsThere(listed) && IsThere(locked));
 }
 
 }  // namespace
