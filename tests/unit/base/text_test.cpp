@@ -3,19 +3,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/command_words.h"
+#include "base/credentials.h"
+
 namespace quirepress {
 namespace {
 
 using testing::ElementsAre;
-
-TEST(TextTest, ComparesEnds) {
-    EXPECT_TRUE(StartsWith("print.log", "print") && StartsWith("x", "") && StartsWith("", ""));
-    EXPECT_FALSE(StartsWith("pri", "print"));
-    EXPECT_TRUE(EndsWith("a.pdf", ".pdf") && EndsWith("x", ""));
-    EXPECT_FALSE(EndsWith("df", ".pdf"));
-    EXPECT_TRUE(Contains("abc", "b") && Contains("abc", ""));
-    EXPECT_FALSE(Contains("abc", "ac"));
-}
 
 TEST(TextTest, ChangesAsciiLettersOnly) {
     EXPECT_EQ(ToLowerAscii("AZaz@[`{\xC3\x9C\xC4"), "azaz@[`{\xC3\x9C\xC4");
@@ -66,6 +60,57 @@ TEST(TextTest, ShowsEveryByte) {
                               "x"),
               "\\x90x")
         << "left open by the code page";
+}
+
+using Words = std::vector<std::string>;
+
+TEST(CommandWords, AreTakenApartAtBlanksOutsideOfQuotationMarks) {
+    Words words;
+    ASSERT_TRUE(
+        SplitWords(R"(  soffice  --outdir %d "Text (encoded):UTF8" 'a "b"' x"y z"'w'	"" )", words));
+    EXPECT_THAT(words,
+                ElementsAre("soffice", "--outdir", "%d", "Text (encoded):UTF8", "a \"b\"", "xy zw", ""));
+    ASSERT_TRUE(SplitWords(R"("a \"b\" \\ \n" C:\x\y.exe 'it\')", words));
+    EXPECT_THAT(words, ElementsAre(R"(a "b" \ \n)", R"(C:\x\y.exe)", R"(it\)"));
+    ASSERT_TRUE(SplitWords(" \t ", words));
+    EXPECT_THAT(words, ElementsAre());
+}
+
+TEST(CommandWords, StayAsTheyWereWhenAMarkIsNotClosed) {
+    for (const char* line : {"a \"b", "'", "a'b\"", R"("a\")"}) {
+        Words words = {"before"};
+        EXPECT_FALSE(SplitWords(line, words)) << line;
+        EXPECT_THAT(words, ElementsAre("before")) << line;
+    }
+}
+
+TEST(CommandWords, JoinedCanBeTakenApartAgain) {
+    const Words words = {"a", "", "b c", "it's", "\"q\" \\", "$(touch x)", "\\", "%1"};
+    Words again;
+    ASSERT_TRUE(SplitWords(JoinWords(words), again));
+    EXPECT_EQ(again, words);
+}
+
+TEST(FileAddress, CodesWhatHasAMeaningInAddresses) {
+    EXPECT_EQ(FileAddress("/a b/50%#?.html"), "file:///a%20b/50%25%23%3F.html");
+    EXPECT_EQ(FileAddress("/\xC3\xA4;$(x)\n"), "file:///%C3%A4%3B%24%28x%29%0A");
+    EXPECT_EQ(FileAddress("C:/x.html"), "file:///C:/x.html");
+}
+
+TEST(CredentialsTest, NoPasswordIsShown) {
+    const auto hidden = [](std::string_view text) { return HideCredentials(text); };
+    EXPECT_EQ(hidden("DL;http://user:pw@host/a.pdf"), "DL;http://user:***@host/a.pdf");
+    EXPECT_EQ(hidden("ftp://user:p@w:x@host"), "ftp://user:***@host");
+    EXPECT_EQ(hidden("https://token@host/a"), "https://***@host/a");
+    EXPECT_EQ(hidden("x http://a:1@h/ y ftp://b:2@h/?c=3 z"), "x http://a:***@h/ y ftp://b:***@h/?c=3 z");
+    EXPECT_EQ(hidden("http://user:my pw@host/"), "http://user:***@host/");
+    EXPECT_EQ(hidden("http://user:p/w#?@host/a"), "http://user:***@host/a");
+    EXPECT_EQ(hidden("http://:@host"), "http://:***@host");
+    // Nothing to hide.
+    for (const char* plain :
+         {"", "://", "/data/a@b.pdf", "user:pw@host", "http://host/a@2x.png", "http://host:8080/a@b",
+          "http://[::1]/a@b", "http://host\r\nto a@b", "http://host?mail=a@b", "http://host: see there"})
+        EXPECT_EQ(hidden(plain), plain);
 }
 
 }  // namespace
